@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Stations on the bench numbering from a real line: the runs with LineNumbering as their
 // number source, against the PostgreSQL server the tests start.
+#include "line/AttemptsQuery.h"
 #include "line/LineNumbering.h"
+#include "line/ProductionReport.h"
 
 #include "PgTestServer.h"
 #include "production/RunBench.h"
@@ -10,6 +12,7 @@
 #include <pqxx/pqxx>
 
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -292,5 +295,116 @@ TEST(LineStation, ALineThatCannotBeUsedRefusesGoWithTheReasonAndTouchesNothing) 
     ASSERT_EQ(journal.size(), 2u); // header and the refused attempt
     EXPECT_NE(journal[1].find("line_unusable"), std::string::npos);
 }
+
+// A mistyped Line.ini, a URI libpq cannot use and a TLS setting the server cannot meet: the
+// station refuses every Go as line_unusable (never offline), and the password reaches none of
+// what it says: the refusal, the journal, and once the journal reaches the ledger, its rows
+// and the report on them.
+struct BadLine {
+    const char* name;
+    const char* lineIni; // {user} {password} {host} {db}: the test server's
+    const char* secret;  // nullptr: the test server's own password
+
+    friend void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+};
+
+class ABadLine : public testing::TestWithParam<BadLine> {};
+
+std::string filledIn(std::string text, const std::string& uri) {
+    // postgresql://user:password@host:port/db
+    const auto scheme = uri.find("://") + 3;
+    const auto colon = uri.find(':', scheme);
+    const auto at = uri.find('@', colon);
+    const auto slash = uri.find('/', at);
+    const std::pair<std::string, std::string> fields[] = {
+        {"{user}", uri.substr(scheme, colon - scheme)},
+        {"{password}", uri.substr(colon + 1, at - colon - 1)},
+        {"{host}", uri.substr(at + 1, slash - at - 1)},
+        {"{db}", uri.substr(slash + 1)},
+    };
+    for (const auto& [key, value] : fields)
+        for (auto p = text.find(key); p != std::string::npos; p = text.find(key))
+            text.replace(p, key.size(), value);
+    return text;
+}
+
+TEST_P(ABadLine, IsRefusedAsUnusableAndNeverShowsThePassword) {
+    const BadLine& c = GetParam();
+    TestDatabase db;
+    const std::string uri = db.uri();
+    const std::string secret =
+        c.secret ? c.secret : filledIn("{password}", uri);
+    ASSERT_FALSE(secret.empty());
+    auto absent = [&](const std::string& where, const std::string& text) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << where << ": " << text;
+    };
+
+    LineStation a(uri, "station-a");
+    const std::string file = a.folder.path + "/Line.ini";
+    std::ofstream(file, std::ios::binary) << filledIn(c.lineIni, uri);
+    const auto loaded = LineConfig::load(file);
+    if (!loaded) {
+        EXPECT_EQ(loaded.error().kind, LineErrorKind::Config);
+        absent("Line.ini error", loaded.error().message);
+        a.line = std::make_unique<LineNumbering>(loaded.error().message);
+    } else {
+        ASSERT_TRUE(loaded.value());
+        LineConfig config = *loaded.value();
+        config.station = "station-a";
+        a.line = std::make_unique<LineNumbering>(config, a.folder.path);
+    }
+    ASSERT_TRUE(a.line->refusal()) << "a line that can never work is refused, not offline";
+    EXPECT_FALSE(a.line->offline());
+    const std::string refusal = *a.line->refusal();
+    absent("refusal", refusal);
+    const auto said = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto p = refusal.find(what); p != std::string::npos; p = refusal.find(what, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_LE(said("the line's database"), 1u) << refusal;
+
+    const RunOutcome out = a.go(1);
+    EXPECT_EQ(out.reason, FailReason::LineUnusable);
+    absent("outcome", out.reasonText());
+    const auto journal = a.folder.lines("attempts-");
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_NE(journal[1].find("line_unusable"), std::string::npos) << journal[1];
+    absent("journal", journal[1]);
+
+    // Mended, the station sends its journal to the ledger.
+    a.connect();
+    ASSERT_FALSE(a.line->refusal()) << *a.line->refusal();
+    const std::string stored =
+        db.query("SELECT string_agg(reason_code || ' ' || reason_text, '|') FROM rfbind.attempts");
+    EXPECT_NE(stored.find("line_unusable"), std::string::npos) << stored;
+    absent("ledger", stored);
+    const auto fetched = AttemptsQuery::fetch(uri, "2000-01-01", "2999-12-31");
+    ASSERT_TRUE(fetched.ok()) << fetched.error().message;
+    const auto report = ProductionReport::build(*fetched, "2000-01-01", "2999-12-31");
+    EXPECT_NE(report.text().find("line_unusable"), std::string::npos);
+    absent("report", report.text());
+    absent("report page", report.html());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ABadLine,
+    testing::Values(
+        BadLine{"colon_for_equals", "[Line]\nDatabase: postgresql://{user}:Typo-S3cret@{host}/{db}\n",
+                "Typo-S3cret"},
+        BadLine{"password_on_its_own_line",
+                "[Line]\nDatabase=postgresql://{user}@{host}/{db}\nLone-S3cret\n", "Lone-S3cret"},
+        BadLine{"unencoded_at", "[Line]\nDatabase=postgresql://{user}:p@At-S3cret@{host}/{db}\n",
+                "At-S3cret"},
+        BadLine{"bad_percent", "[Line]\nDatabase=postgresql://{user}:Pct-S3cret%zz@{host}/{db}\n",
+                "Pct-S3cret"},
+        BadLine{"tls_the_server_lacks",
+                "[Line]\nDatabase=postgresql://{user}:{password}@{host}/{db}?sslmode=require\n",
+                nullptr},
+        BadLine{"sslmode_libpq_lacks",
+                "[Line]\nDatabase=postgresql://{user}:{password}@{host}/{db}?sslmode=sometimes\n",
+                nullptr}),
+    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 } // namespace
